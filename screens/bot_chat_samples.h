@@ -3,6 +3,7 @@
 // composer, the START bar in the composer's place, and the bot's section of
 // the chat info page.
 
+#include "bubble_samples.h"
 #include "support/not_built.h"
 #include "data/telegram/bot_chat_store.h"
 #include "data/preference_stores.h"
@@ -57,11 +58,7 @@ inline TelegramBotInfo sampleBotInfo(bool started) {
 }
 
 inline QWidget* sampleChatFrame(QWidget* parent) {
-    auto* frame = new QWidget(parent);
-    frame->setAutoFillBackground(true);
-    QPalette p = frame->palette();
-    p.setColor(QPalette::Window, Theme::of(parent).colors.chatBackground);
-    frame->setPalette(p);
+    QWidget* frame = chatBackgroundFrame(parent);
     frame->setMinimumHeight(320);
     return frame;
 }

@@ -86,16 +86,9 @@ public:
     }
     QCoro::Task<std::optional<QString>> uploadFile(OutgoingFile, QString, ProgressCallback onProgress) override {
         if (onProgress) onProgress(0.4);
-        co_await never_;
+        co_await std::suspend_always{};
         co_return std::nullopt;
     }
-
-private:
-    struct Never {
-        bool await_ready() const { return false; }
-        void await_suspend(std::coroutine_handle<>) const {}
-        void await_resume() const {}
-    } never_;
 };
 
 inline QWidget* postCommentsSample(QWidget* parent) {

@@ -35,20 +35,13 @@ public:
     bool expired = false;
     QCoro::Task<std::optional<WhatsAppStep>> whatsappWaitForCode(WhatsAppStep) override {
         if (expired) throw ChatException(ChatError::whatsappCodeExpired);
-        co_await never_;
+        co_await std::suspend_always{};
         co_return std::nullopt;
     }
     QCoro::Task<WhatsAppStep> whatsappSubmitPhone(WhatsAppStep step, QString) override {
         step.kind = WhatsAppStepKind::code;
         co_return step;
     }
-
-private:
-    struct Never {
-        bool await_ready() const { return false; }
-        void await_suspend(std::coroutine_handle<>) const {}
-        void await_resume() const {}
-    } never_;
 };
 
 class AccountService final : public NotBuiltChatService {

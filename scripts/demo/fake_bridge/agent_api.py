@@ -64,13 +64,12 @@ class Answer:
             self.changed.notify_all()
 
     def cancel(self):
-        with _lock:
-            if self.state != "streaming":
-                return False
-            self.state = "cancelled"
-            self.chat.finish(cancelled=True)
-            self.changed.notify_all()
-            return True
+        """Stops the answer where it is; called with _lock held."""
+        if self.state != "streaming":
+            return
+        self.state = "cancelled"
+        self.chat.finish(cancelled=True)
+        self.changed.notify_all()
 
 
 class Chat:
@@ -216,18 +215,14 @@ def _plain(acc, req, s):
             return Reply(204, raw=b"")
         if m == "DELETE":
             if chat.answer is not None:
-                chat.answer.state = "cancelled"
-                chat.answer.changed.notify_all()
+                chat.answer.cancel()
             del acc.chats[chat.id]
             acc.order.remove(chat.id)
             return Reply(204, raw=b"")
     if len(s) == 2 and s[0] == "stream" and m == "DELETE":
         chat = acc.chats.get(s[1])
-        answer = chat.answer if chat else None
-        if answer is not None and answer.state == "streaming":
-            answer.state = "cancelled"
-            chat.finish(cancelled=True)
-            answer.changed.notify_all()
+        if chat and chat.answer is not None:
+            chat.answer.cancel()
         return Reply(204, raw=b"")
     return None
 

@@ -1,6 +1,7 @@
 """The routes all three bridges share: whoami, the start, cancel and end of a
 login run, logout, and the bridge's device of the user (vantor/double_puppet)."""
 import os
+import re
 import time
 
 from .matrix import MatrixError
@@ -15,6 +16,38 @@ def reply(*args, **kwargs):
 def error(*args, **kwargs):
     from .server import error as e
     return e(*args, **kwargs)
+
+
+RANGE = re.compile(r"bytes=(\d*)-(\d*)")
+
+
+def byte_range(header, size):
+    """(first, last) a Range header asks of size bytes; None when it asks
+    nothing the fake reads (no header, another unit, no numbers); "bad" for
+    a range that cannot be served."""
+    m = RANGE.fullmatch(header.strip()) if header else None
+    if not m or (not m.group(1) and not m.group(2)):
+        return None
+    if m.group(1):
+        first = int(m.group(1))
+        last = min(int(m.group(2)), size - 1) if m.group(2) else size - 1
+    else:  # the last n bytes
+        first, last = max(0, size - int(m.group(2))), size - 1
+    if first >= size or first > last:
+        return "bad"
+    return first, last
+
+
+def ranged(data, content_type, asked):
+    """The bytes, or the part asked (as byte_range answers): 200, 206 or 416."""
+    size = len(data)
+    if asked == "bad":
+        return reply(416, raw=b"", content_type=content_type, headers={"Content-Range": f"bytes */{size}"})
+    if asked is None:
+        return reply(200, raw=data, content_type=content_type, headers={"Accept-Ranges": "bytes"})
+    first, last = asked
+    return reply(206, raw=data[first:last + 1], content_type=content_type,
+                 headers={"Content-Range": f"bytes {first}-{last}/{size}", "Accept-Ranges": "bytes"})
 
 
 def write_private(path, text):

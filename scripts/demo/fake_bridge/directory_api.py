@@ -15,30 +15,42 @@ from .matrix import MatrixError, quote
 VERIFIED = {"anna"}  # localparts that wear the rosette
 RESERVED = {"admin", "support", "vantor"}
 NAME = re.compile(r"[a-z][a-z0-9_]{4,31}")
+LOCALPART = re.compile(r"[a-z0-9._-]+")
 MAX_ROOMS = 100
 
 _lock = threading.Lock()
 _names = {}  # user id -> the user name it chose here
 
 
-def numeric_id(user_id):
-    return 100000 + zlib.crc32(user_id.encode()) % 900000
+def person(fake, req, user_id):
+    """The identity of one of the home server's own people and the profile
+    it read; None for bots (`...bot`), ghosts and service accounts (`=`),
+    other servers' users and anybody without a profile."""
+    server = fake.hs.server_name
+    if not isinstance(user_id, str) or not user_id.startswith("@") or not user_id.endswith(":" + server):
+        return None
+    localpart = user_id[1:-len(server) - 1]
+    if not LOCALPART.fullmatch(localpart) or localpart.endswith("bot"):
+        return None
+    try:
+        profile = service_api.as_asker(fake, req, "GET", f"/_matrix/client/v3/profile/{quote(user_id)}")
+    except MatrixError:
+        return None  # nobody the home server knows
+    with _lock:
+        username = _names.get(user_id, localpart)
+    found = {"user_id": user_id, "id": 100000 + zlib.crc32(user_id.encode()) % 900000, "username": username,
+             "official": False, "verified": localpart in VERIFIED}
+    return found, profile
 
 
 def identity(fake, req, user_id):
-    base = service_api.identity_of(fake, req, user_id)
-    if base is None:
-        return None
-    localpart = base["username"]
-    with _lock:
-        base["username"] = _names.get(user_id, localpart)
-    base["official"] = False
-    base["verified"] = localpart in VERIFIED
-    return base
+    found = person(fake, req, user_id)
+    return found[0] if found else None
 
 
 def everybody(fake, req):
-    """The own server's people in the user's rooms, in user id order."""
+    """The own server's people in the user's rooms with their profiles, in
+    user id order."""
     ids = set()
     rooms = service_api.as_asker(fake, req, "GET", "/_matrix/client/v3/joined_rooms").get("joined_rooms", [])
     for room in rooms[:MAX_ROOMS]:
@@ -48,19 +60,7 @@ def everybody(fake, req):
             continue
         ids.update(members.get("joined", {}).keys())
     ids.discard(req.user_id)
-    out = []
-    for user_id in sorted(ids):
-        found = identity(fake, req, user_id)
-        if found:
-            out.append((found, members_profile(fake, req, user_id)))
-    return out
-
-
-def members_profile(fake, req, user_id):
-    try:
-        return service_api.as_asker(fake, req, "GET", f"/_matrix/client/v3/profile/{quote(user_id)}")
-    except MatrixError:
-        return {}
+    return [found for found in (person(fake, req, user_id) for user_id in sorted(ids)) if found]
 
 
 def query_of(req):

@@ -17,7 +17,6 @@ PREFIX = "/api/media/v1/download"
 MEDIA_ID = re.compile(r"[A-Za-z0-9_-]{1,255}")
 SERVER = re.compile(r"[A-Za-z0-9.-]+(:[0-9]{1,5})?")
 CACHED_BYTES = 64 * 1024 * 1024
-RANGE = re.compile(r"bytes=(\d*)-(\d*)")
 
 _lock = threading.Lock()
 _files = {}  # (server, media id) -> (content type, bytes)
@@ -42,26 +41,6 @@ def fetch(fake, token, server, media_id):
     return kind, data
 
 
-def byte_range(header, size):
-    """(first, last) asked by a Range header, None for the whole file, or
-    "bad" for a range that cannot be served (416)."""
-    if not header:
-        return None
-    m = RANGE.fullmatch(header.strip())
-    if not m or (not m.group(1) and not m.group(2)):
-        return "bad"
-    if not m.group(1):  # the last n bytes
-        n = int(m.group(2))
-        if n == 0:
-            return "bad"
-        return max(0, size - n), size - 1
-    first = int(m.group(1))
-    last = int(m.group(2)) if m.group(2) else size - 1
-    if first >= size or last < first:
-        return "bad"
-    return first, min(last, size - 1)
-
-
 def handle(fake, method, segments, headers, token):
     """The answer to a proxy request; segments after PREFIX."""
     if method not in ("GET", "HEAD"):
@@ -75,15 +54,11 @@ def handle(fake, method, segments, headers, token):
         kind, data = fetch(fake, token, server, media_id)
     except urllib.error.HTTPError as e:
         return common.error(404 if e.code == 404 else 502, "M_NOT_FOUND", f"home server: {e.code}")
-    size = len(data)
-    asked = byte_range(headers.get("Range"), size)
-    if asked == "bad":
-        return common.reply(416, raw=b"", content_type=kind, headers={"Content-Range": f"bytes */{size}"})
-    first, last = asked if asked else (0, size - 1)
-    with _lock:
-        served.append((server, media_id, first, last))
-    status = 206 if asked else 200
-    extra = {"Accept-Ranges": "bytes"}
-    if status == 206:
-        extra["Content-Range"] = f"bytes {first}-{last}/{size}"
-    return common.reply(status, raw=data[first:last + 1], content_type=kind, headers=extra)
+    asked = common.byte_range(headers.get("Range"), len(data))
+    if asked is None and headers.get("Range"):
+        asked = "bad"  # a range it cannot read is refused, not ignored
+    if asked != "bad":
+        first, last = asked or (0, len(data) - 1)
+        with _lock:
+            served.append((server, media_id, first, last))
+    return common.ranged(data, kind, asked)

@@ -30,8 +30,6 @@ COINS = {
                "change_24h": 0.4, "change_7d": 2.2, "market": "bybit"},
 }
 START = ["bitcoin", "ethereum", "the-open-network", "pepe"]
-BASE_PRICE = {"bitcoin": 97250.5, "ethereum": 3412.08, "the-open-network": 5.42, "pepe": 0.00001234,
-              "solana": 182.4}
 RANGES = {"day": (48, 86400000), "week": (84, 7 * 86400000), "month": (90, 30 * 86400000),
           "year": (104, 365 * 86400000), "all": (120, 5 * 365 * 86400000)}
 
@@ -56,7 +54,7 @@ def rates_content(listed, now_ms):
 def history_prices(coin_id, range_name):
     """A wavy, deterministic series ending at the coin's price."""
     count, _ = RANGES[range_name]
-    base = BASE_PRICE.get(coin_id, 1.0)
+    base = float(COINS[coin_id]["price"])
     seed = sum(ord(c) for c in coin_id + range_name) % 17
     prices = []
     for i in range(count):

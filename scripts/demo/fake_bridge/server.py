@@ -511,8 +511,6 @@ def handler_class(fake):
 
         def handle_public_translate(self, query):
             headers = {k.lower(): ("***" if k.lower() in SECRET_HEADERS else v) for k, v in self.headers.items()}
-            if self.headers.get("Authorization") is not None:
-                headers["authorization"] = "***"
             entry = fake.record({"method": self.command, "path": translate_api.PUBLIC_PATH,
                                  "query": [list(p) for p in query], "headers": headers, "body": None,
                                  "time": time.time()})

@@ -347,33 +347,6 @@ def group_links(fake, req, route):
     return None
 
 
-# ---- the directory's identities: the home server's own people (not the
-# bridges' bots and ghosts, nor the service accounts), each with the
-# localpart as username and a number of its own as id.
-LOCALPART = re.compile(r"[a-z0-9._-]+")
-
-
-def identity_of(fake, req, user_id):
-    server = fake.hs.server_name
-    if not isinstance(user_id, str) or not user_id.startswith("@") or not user_id.endswith(":" + server):
-        return None
-    localpart = user_id[1:-len(server) - 1]
-    if not LOCALPART.fullmatch(localpart) or localpart.endswith("bot"):
-        return None
-    try:
-        as_asker(fake, req, "GET", f"/_matrix/client/v3/profile/{quote(user_id)}")
-    except MatrixError:
-        return None  # nobody the home server knows
-    return {"user_id": user_id, "id": 100000 + zlib.crc32(user_id.encode()) % 900000, "username": localpart}
-
-
-def directory_users(fake, req):
-    if req.method != "GET":
-        return None
-    asked = [v for k, v in req.query if k == "user_id"][:50]
-    return common.reply(200, {"users": [i for i in (identity_of(fake, req, u) for u in asked) if i]})
-
-
 # ---- the GIF service's configuration
 def gif_config(fake, req):
     """The demo's GIF service (gif_service.py, at the app's own GIF host
@@ -388,8 +361,6 @@ def gif_config(fake, req):
 
 def handle(fake, req):
     s = req.segments
-    if s == ["users"]:
-        return directory_users(fake, req)
     if s == ["gifs", "config"]:
         return gif_config(fake, req)
     if s and s[0] == "stickers" and fake.portals:

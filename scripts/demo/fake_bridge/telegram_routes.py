@@ -10,18 +10,14 @@ import struct
 import time
 import wave
 import zlib
-from urllib.parse import quote
 
 from . import comment_media, common, story_media, telegram_bots, telegram_folders, telegram_forum, telegram_polls
-from .matrix import MatrixError
+from .matrix import MatrixError, quote
 from .portals import number_of
 
 
-def png(w, h, rgb):
-    """A small picture for the media routes."""
-    row = b"\x00" + bytes(rgb) * w
-    raw = row * h
-
+def png_of_rows(w, h, raw):
+    """An RGB PNG of w x h pixels whose rows (each after its filter byte) raw holds."""
     def chunk(tag, body):
         return struct.pack(">I", len(body)) + tag + body + struct.pack(">I", zlib.crc32(tag + body) & 0xFFFFFFFF)
 
@@ -29,26 +25,18 @@ def png(w, h, rgb):
             chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
 
 
+def png(w, h, rgb):
+    """A small picture for the media routes."""
+    return png_of_rows(w, h, (b"\x00" + bytes(rgb) * w) * h)
+
+
 PICTURE = png(64, 64, (40, 120, 200))
 THUMB = png(16, 16, (200, 120, 40))
-RANGE = re.compile(r"^bytes=(\d*)-(\d*)$")
 
 
 def media(req, data, content_type="image/png"):
     """The bytes, or the part a Range header asks for."""
-    wanted = req.headers.get("Range")
-    m = RANGE.match(wanted.strip()) if wanted else None
-    if not m or (not m.group(1) and not m.group(2)):
-        return common.reply(200, raw=data, content_type=content_type, headers={"Accept-Ranges": "bytes"})
-    if m.group(1):
-        first = int(m.group(1))
-        last = min(int(m.group(2)), len(data) - 1) if m.group(2) else len(data) - 1
-    else:
-        first, last = max(0, len(data) - int(m.group(2))), len(data) - 1
-    if first >= len(data) or first > last:
-        return common.reply(416, raw=b"", content_type=content_type, headers={"Content-Range": f"bytes */{len(data)}"})
-    return common.reply(206, raw=data[first:last + 1], content_type=content_type,
-                        headers={"Content-Range": f"bytes {first}-{last}/{len(data)}", "Accept-Ranges": "bytes"})
+    return common.ranged(data, content_type, common.byte_range(req.headers.get("Range"), len(data)))
 
 
 def media_route(req, route):
@@ -664,11 +652,13 @@ def comment_thread(fake, body):
             {"id": 2, "sender": {"id": "700000002", "name": "Olga Sokolova"}, "text": "Good post", "date": now - 60,
              "reply_to": 1},
         ]
-        voice = comment_voice(fake) if post_text(fake, key[0], key[1]) == VOICE_POST else None
+        voice = photo = None
+        if post_text(fake, key[0], key[1]) == VOICE_POST:
+            voice = seeded_media(fake, "voice", comment_voice_wav, "voice.wav", "audio/wav", duration=2)
         if voice:
             threads[key].append({"id": 3, "sender": {"id": "700000001", "name": "Mikhail Orlov"}, "text": "",
                                  "date": now - 30, "media": voice})
-        photo = comment_photo(fake) if voice else None
+            photo = seeded_media(fake, "photo", comment_photo_png, "photo.png", "image/png", w=240, h=160)
         if photo:
             threads[key].append({"id": 4, "sender": {"id": "700000002", "name": "Olga Sokolova"}, "text": "",
                                  "date": now - 20, "media": photo})
@@ -679,24 +669,19 @@ def comment_photo_png(w=240, h=160):
     """A small gradient picture: the seeded photo comment's."""
     rows = b"".join(b"\x00" + b"".join(bytes([60, (x * 255) // w, (y * 255) // h]) for x in range(w))
                     for y in range(h))
-
-    def chunk(kind, data):
-        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 2, 0, 0, 0))
-            + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+    return png_of_rows(w, h, rows)
 
 
-def comment_photo(fake):
-    """The seeded photo comment's media, uploaded once; none when the
+def seeded_media(fake, kind, make, name, mime, **sizes):
+    """A seeded comment's media of that kind, uploaded once; none when the
     home server takes no upload."""
-    held = area_state(fake, "comment_photo")
+    held = area_state(fake, "comment_" + kind)
     if "media" not in held:
         try:
-            mxc = fake.portals.session("telegrambot", "Telegram bridge bot").upload(
-                comment_photo_png(), "photo.png", "image/png")
+            mxc = fake.portals.session("telegrambot", "Telegram bridge bot").upload(make(), name, mime)
         except (MatrixError, OSError, KeyError, AttributeError):
             return None
-        held["media"] = {"kind": "photo", "mxc": mxc, "name": "photo.png", "mime": "image/png", "w": 240, "h": 160}
+        held["media"] = {"kind": kind, "mxc": mxc, "name": name, "mime": mime, **sizes}
     return dict(held["media"])
 
 
@@ -710,7 +695,7 @@ def post_text(fake, room, event):
         return ""
     try:
         got = fake.portals.session("telegrambot", "Telegram bridge bot").call(
-            "GET", "/_matrix/client/v3/rooms/" + quote(room, safe="") + "/event/" + quote(event, safe=""))
+            "GET", "/_matrix/client/v3/rooms/" + quote(room) + "/event/" + quote(event))
     except (MatrixError, OSError, KeyError, AttributeError):
         return ""
     body = (got.get("content") or {}).get("body") if isinstance(got, dict) else None
@@ -727,20 +712,6 @@ def comment_voice_wav(seconds=2, rate=8000):
         w.writeframes(b"".join(struct.pack("<h", int(8000 * math.sin(2 * math.pi * 440 * i / rate)))
                                for i in range(seconds * rate)))
     return out.getvalue()
-
-
-def comment_voice(fake):
-    """The seeded voice comment's media, uploaded once; none when the
-    home server takes no upload."""
-    held = area_state(fake, "comment_voice")
-    if "media" not in held:
-        try:
-            mxc = fake.portals.session("telegrambot", "Telegram bridge bot").upload(
-                comment_voice_wav(), "voice.wav", "audio/wav")
-        except (MatrixError, OSError, KeyError, AttributeError):
-            return None
-        held["media"] = {"kind": "voice", "mxc": mxc, "name": "voice.wav", "mime": "audio/wav", "duration": 2}
-    return dict(held["media"])
 
 
 COMMENTS_PAGE = 20  # comments a page holds, as the bridge pages them
